@@ -10,12 +10,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -589,6 +591,7 @@ void LocalProcess::postDrain() {
 void LocalProcess::drainReceivedData() {
     const std::weak_ptr<char> alive = _lifetime;
     const auto start = _dispatchQueue.now();
+    bool deliveredAny = false;
     for (;;) {
         std::unique_lock lock(_pendingLock);
         if (_pendingChunkIndex >= _pendingChunks.size()) {
@@ -614,8 +617,13 @@ void LocalProcess::drainReceivedData() {
         lock.unlock();
         if (readerMayGoOn) _pendingSpace.notify_all();
 
-        if (auto* delegate = _delegate) {
-            delegate->dataReceived(chunk);
+        for (size_t at = 0; at < chunk.size(); at += deliveryPieceBytes) {
+            auto* delegate = _delegate;
+            if (!delegate) break;
+            if (deliveredAny) sched_yield();
+            deliveredAny = true;
+            delegate->dataReceived(std::span<const uint8_t>(chunk).subspan(
+                at, std::min(deliveryPieceBytes, chunk.size() - at)));
             if (alive.expired()) return;
         }
         if (_dispatchQueue.now() - start >= std::chrono::nanoseconds(pendingTimeSliceNs)) {

@@ -51,6 +51,10 @@ public:
     static constexpr size_t pendingChunkFlushThreshold = 32;
     // A drain job yields to the rest of the executor's work after this long.
     static constexpr uint64_t pendingTimeSliceNs = 4'000'000;
+    // A drain hands output to the delegate in pieces of at most this size and, between pieces, lets
+    // the processor go to any thread waiting for it: during a flood that is the program and the
+    // kernel's pty worker, which otherwise wait behind the parse and leave the pty idle.
+    static constexpr size_t deliveryPieceBytes = 16 * 1024;
     // The reader stops reading while this much output waits for delivery, so that a program writing
     // faster than the host can parse holds the engine to a bounded backlog.
     static constexpr size_t maxPendingBytes = 32 * readSize;

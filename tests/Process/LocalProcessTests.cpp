@@ -547,6 +547,45 @@ TEST(LocalProcessDrain, YieldsAfterFourMillisecondsAndResumesInOrder) {
     EXPECT_FALSE(slow.executor.runOne());
 }
 
+TEST(LocalProcessDrain, LargeReadsGoOutInPiecesInOrder) {
+    constexpr size_t piece = LocalProcess::deliveryPieceBytes;
+    const struct {
+        size_t size;
+        std::vector<size_t> pieces;
+    } cases[] = {
+        {1, {1}},
+        {piece, {piece}},
+        {piece + 1, {piece, 1}},
+        {3 * piece - 5, {piece, piece, piece - 5}},
+    };
+    for (const auto& c : cases) {
+        DrainBench bench;
+        std::string read(c.size, 'x');
+        for (size_t i = 0; i < read.size(); ++i)
+            read[i] = char('a' + i % 26);
+        bench.process.enqueueReceivedData(bytesOf(read));
+        bench.executor.runDue();
+        std::vector<size_t> sizes;
+        std::string joined;
+        for (const Delivery& delivery : bench.deliveries) {
+            sizes.push_back(delivery.chunk.size());
+            joined += delivery.chunk;
+        }
+        EXPECT_EQ(sizes, c.pieces) << c.size;
+        EXPECT_EQ(joined, read) << c.size;
+    }
+
+    // A delegate that lets go in the middle of a read gets none of the rest.
+    DrainBench bench;
+    bench.delegate.onData = [&](std::span<const uint8_t> slice) {
+        bench.deliveries.push_back({std::string(slice.begin(), slice.end()), 0, 0});
+        bench.process.setDelegate(nullptr);
+    };
+    bench.process.enqueueReceivedData(bytesOf(std::string(2 * piece, 'y')));
+    bench.executor.runDue();
+    EXPECT_EQ(bench.deliveries.size(), 1u);
+}
+
 TEST(LocalProcessDrain, ChunksWithoutADelegateAreDropped) {
     DrainBench bench;
     bench.enqueue(1, 5);
