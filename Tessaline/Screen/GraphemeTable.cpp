@@ -213,19 +213,31 @@ int32_t GraphemeTable::make(std::string_view text, uint32_t hash, uint64_t word,
 }
 
 void GraphemeTable::retain(const IndexSet& kept) {
+    const size_t liveBefore = size_t(liveCount());
     _freeIndexes.clear();
     // From the highest index down, so that the free ones come out highest first: the lowest is handed
     // out next.
+    std::vector<uint32_t> goneOffsets;
     for (size_t index = _entryOffsets.size(); index-- > 0;) {
         uint32_t& offset = _entryOffsets[index];
         if (offset != freedOffset && (index >= kept.size() || !kept[index])) {
-            forget(offset);
+            goneOffsets.push_back(offset);
+            _garbageBytes += headerSize + size_t(uint8_t(_entries[offset]));
             offset = freedOffset;
         }
         if (offset == freedOffset) _freeIndexes.push_back(uint16_t(index));
     }
-    // The texts given back stay where they are until they take more room than the rest.
-    if (_garbageBytes * 2 > _entries.size()) compact();
+    // The texts given back stay where they are until they take more room than the rest. Finding the
+    // slot of each text given back costs a cache miss apiece: past a quarter of the table, rebuilding
+    // the buckets from the texts kept, in order, is cheaper.
+    if (_garbageBytes * 2 > _entries.size()) {
+        compact();
+    } else if (goneOffsets.size() * 4 >= liveBefore) {
+        rehash();
+    } else {
+        for (const uint32_t offset : goneOffsets)
+            forget(offset);
+    }
     // A scalar whose code was given back is looked up afresh.
     for (const std::unique_ptr<ScalarBlock>& block : _scalarCodes) {
         if (!block) continue;
@@ -238,7 +250,6 @@ void GraphemeTable::retain(const IndexSet& kept) {
 
 void GraphemeTable::forget(uint32_t offset) {
     const std::string_view text = entryText(offset);
-    _garbageBytes += headerSize + text.size();
     const uint32_t hash = hashOf(text);
     const uint8_t tag = tagOf(hash);
     const size_t mask = _buckets.size() - 1;

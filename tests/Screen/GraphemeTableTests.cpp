@@ -120,7 +120,8 @@ TEST(GraphemeTable, ManyRoundsOfGivingBackKeepEveryTextFound) {
         GraphemeTable::IndexSet kept(size_t(table.count()), false);
         std::vector<std::string> gone;
         for (auto it = live.begin(); it != live.end();) {
-            if (random() % 10 < 7) {
+            // Rounds that give back a few codes, and rounds that give back most of them.
+            if (int(random() % 100) < (round % 3 == 0 ? 95 : round % 3 == 1 ? 70 : 20)) {
                 kept[size_t(it->first - GraphemeTable::firstCode)] = true;
                 ++it;
             } else {
