@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sched.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -26,6 +28,8 @@ public:
     virtual void cancel(TaskId id) = 0;
     // The executor's clock (a manual one in tests).
     virtual Clock::time_point now() const = 0;
+    // Lets any thread waiting for this one's processor run first, in the middle of a long task.
+    virtual void yieldProcessor() { sched_yield(); }
 };
 
 } // namespace Tessaline

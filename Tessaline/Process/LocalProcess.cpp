@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -598,6 +597,7 @@ void LocalProcess::drainReceivedData() {
             _pendingChunks.clear();
             _pendingChunkIndex = 0;
             _pendingScheduled = false;
+            _parseBehind = false;
             const EndEvents end = _pendingEnd;
             _pendingEnd = {};
             lock.unlock();
@@ -620,7 +620,7 @@ void LocalProcess::drainReceivedData() {
         for (size_t at = 0; at < chunk.size(); at += deliveryPieceBytes) {
             auto* delegate = _delegate;
             if (!delegate) break;
-            if (deliveredAny) sched_yield();
+            if (deliveredAny && !_parseBehind) _dispatchQueue.yieldProcessor();
             deliveredAny = true;
             delegate->dataReceived(std::span<const uint8_t>(chunk).subspan(
                 at, std::min(deliveryPieceBytes, chunk.size() - at)));
@@ -628,6 +628,7 @@ void LocalProcess::drainReceivedData() {
         }
         if (_dispatchQueue.now() - start >= std::chrono::nanoseconds(pendingTimeSliceNs)) {
             // The flag stays set: readers keep appending without posting.
+            _parseBehind = true;
             postDrain();
             return;
         }

@@ -53,7 +53,9 @@ public:
     static constexpr uint64_t pendingTimeSliceNs = 4'000'000;
     // A drain hands output to the delegate in pieces of at most this size and, between pieces, lets
     // the processor go to any thread waiting for it: during a flood that is the program and the
-    // kernel's pty worker, which otherwise wait behind the parse and leave the pty idle.
+    // kernel's pty worker, which otherwise wait behind the parse and leave the pty idle. Not while
+    // the parse is behind (the last drain used up its time slice): the program is ahead then, and
+    // yielding would only slow the parse.
     static constexpr size_t deliveryPieceBytes = 16 * 1024;
     // The reader stops reading while this much output waits for delivery, so that a program writing
     // faster than the host can parse holds the engine to a bounded backlog.
@@ -201,6 +203,8 @@ private:
     size_t _pendingBytes = 0;
     EndEvents _pendingEnd;
     std::condition_variable _pendingSpace;
+    // On the executor: the last drain ended with output still waiting.
+    bool _parseBehind = false;
 
     mutable std::mutex _logLock;
     int _logFileCounter = 0;

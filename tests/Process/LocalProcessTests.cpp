@@ -575,6 +575,17 @@ TEST(LocalProcessDrain, LargeReadsGoOutInPiecesInOrder) {
         EXPECT_EQ(joined, read) << c.size;
     }
 
+    // The processor is offered between the pieces of a drain, never before its first.
+    DrainBench yielding;
+    yielding.process.enqueueReceivedData(bytesOf(std::string(2 * piece + 1, 'z')));
+    yielding.enqueue(1, 2);
+    yielding.executor.runDue();
+    EXPECT_EQ(yielding.deliveries.size(), 5u);
+    EXPECT_EQ(yielding.executor.yieldCount, 4u);
+    yielding.enqueue(3, 3);
+    yielding.executor.runDue();
+    EXPECT_EQ(yielding.executor.yieldCount, 4u) << "an echo alone yields nothing";
+
     // A delegate that lets go in the middle of a read gets none of the rest.
     DrainBench bench;
     bench.delegate.onData = [&](std::span<const uint8_t> slice) {
@@ -584,6 +595,24 @@ TEST(LocalProcessDrain, LargeReadsGoOutInPiecesInOrder) {
     bench.process.enqueueReceivedData(bytesOf(std::string(2 * piece, 'y')));
     bench.executor.runDue();
     EXPECT_EQ(bench.deliveries.size(), 1u);
+}
+
+// A parse that falls behind the program (its drain used up the time slice) keeps the processor: the
+// program is ahead already. Once a drain catches up, pieces yield again.
+TEST(LocalProcessDrain, AParseBehindTheProgramDoesNotYield) {
+    DrainBench bench;
+    bench.costPerChunk = 1ms;
+    bench.enqueue(1, 10);
+    EXPECT_TRUE(bench.executor.runOne());
+    EXPECT_EQ(bench.deliveries.size(), 4u);
+    EXPECT_EQ(bench.executor.yieldCount, 3u) << "not behind yet";
+    bench.executor.runDue();
+    EXPECT_EQ(bench.deliveries.size(), 10u);
+    EXPECT_EQ(bench.executor.yieldCount, 3u) << "the continuations do not yield";
+
+    bench.enqueue(11, 13);
+    bench.executor.runDue();
+    EXPECT_EQ(bench.executor.yieldCount, 5u) << "caught up: yielding again";
 }
 
 TEST(LocalProcessDrain, ChunksWithoutADelegateAreDropped) {

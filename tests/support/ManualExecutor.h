@@ -18,6 +18,10 @@ public:
     TaskId postAfter(std::chrono::nanoseconds delay, Task task) override;
     void cancel(TaskId id) override;
     Clock::time_point now() const override;
+    void yieldProcessor() override { ++yieldCount; }
+
+    // Calls of yieldProcessor so far.
+    size_t yieldCount = 0;
 
     // Moves the clock without running anything: a task that "takes" time calls this.
     void advanceClock(std::chrono::nanoseconds delta);
