@@ -622,8 +622,8 @@ void LocalProcess::drainReceivedData() {
             if (!delegate) break;
             if (deliveredAny && !_parseBehind) _dispatchQueue.yieldProcessor();
             deliveredAny = true;
-            delegate->dataReceived(std::span<const uint8_t>(chunk).subspan(
-                at, std::min(deliveryPieceBytes, chunk.size() - at)));
+            delegate->dataReceived(
+                std::span<const uint8_t>(chunk).subspan(at, std::min(deliveryPieceBytes, chunk.size() - at)));
             if (alive.expired()) return;
         }
         if (_dispatchQueue.now() - start >= std::chrono::nanoseconds(pendingTimeSliceNs)) {
