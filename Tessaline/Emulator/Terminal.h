@@ -1097,8 +1097,11 @@ private:
     MouseMode _mouseMode = MouseMode::off;
     Attribute _curAttr = Attribute::defaultAttribute();
     GraphemeTable _graphemes;
-    // The table's askedCount() at the last reclaim.
+    // The table's askedCount() at the last reclaim, and the new texts asked for before the next: more
+    // while reclaims give back little (a scroll-back holding most codes), so that their walks over the
+    // table stay a small part of the print path.
     uint64_t _graphemesAskedAtReclaim = 0;
+    uint64_t _graphemeReclaimInterval = GraphemeTable::maxCount / 4;
     uint64_t _graphemeGeneration = 0;
     TinyAtom::Registry _payloads;
     UnderlineColorTable _underlineColors;

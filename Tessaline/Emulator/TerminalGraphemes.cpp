@@ -63,6 +63,7 @@ constexpr int roomBeforeReadingAll = 4096;
 
 void Terminal::reclaimGraphemes() {
     _graphemesAskedAtReclaim = _graphemes.askedCount();
+    _graphemeReclaimInterval = GraphemeTable::maxCount / 4;
     restartGraphemeRows();
     if (_graphemes.count() == 0) return;
     KeptBits bits(uint32_t(_graphemes.count()));
@@ -88,7 +89,7 @@ void Terminal::reclaimGraphemesWhenDue() {
     const bool allRead = readGraphemeRows(rowsPerChunk);
     constexpr int quarter = GraphemeTable::maxCount / 4;
     if (_graphemes.liveCount() < GraphemeTable::maxCount - quarter) return;
-    if (_graphemes.askedCount() - _graphemesAskedAtReclaim < uint64_t(quarter)) return;
+    if (_graphemes.askedCount() - _graphemesAskedAtReclaim < _graphemeReclaimInterval) return;
     // Rows came faster than they were read, or reading began only now: the rest is read a slice per
     // chunk while the table has room, at once when it has little left.
     if (!allRead) {
@@ -161,8 +162,17 @@ void Terminal::reclaimGraphemesByRows() {
         // A code given back is handed out again for another text, held by no row yet.
         if (!keep[index]) rows.newest[index] = -1;
     }
+    const int liveBefore = _graphemes.liveCount();
     _graphemes.retain(keep);
     ++_graphemeGeneration;
+    // Codes come back as fast as rows leave the scroll-back, however often it is walked: waiting longer
+    // gives back as many with fewer walks.
+    constexpr uint64_t quarter = GraphemeTable::maxCount / 4;
+    const int gaveBack = liveBefore - _graphemes.liveCount();
+    if (gaveBack * 8 < GraphemeTable::maxCount)
+        _graphemeReclaimInterval = std::min<uint64_t>(_graphemeReclaimInterval * 2, 4 * quarter);
+    else if (gaveBack * 4 >= GraphemeTable::maxCount)
+        _graphemeReclaimInterval = quarter;
 }
 
 } // namespace Tessaline

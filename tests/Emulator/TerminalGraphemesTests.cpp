@@ -206,3 +206,30 @@ TEST(TerminalGraphemes, ACodeOnlyAScrollBackRowHeldGoesBackWhenTheRowLeaves) {
     printOnLastRow(h, 70'000, 70'000);
     EXPECT_FALSE(t.graphemes().find(marker));
 }
+
+namespace {
+
+// Distinct clusters a row of 70 at a time, each row ended by a line feed.
+void printRows(TerminalHarness& h, int first, int count) {
+    for (int at = first; at < first + count; at += 70)
+        h.feed(clusters(at, 70) + "\r\n");
+}
+
+} // namespace
+
+// A scroll-back holding more clusters than the table has codes gives back only the few its leaving rows
+// held: it is walked rarely. Once its rows have left, reclaims give back nearly every code, as often as
+// before.
+TEST(TerminalGraphemes, AScrollBackHoldingMostCodesIsWalkedRarely) {
+    TerminalHarness h(80, 25, 2000);
+    Terminal& t = h.terminal();
+    printRows(h, 0, 280'000);
+    const uint64_t generation = t.graphemeGeneration();
+    printRows(h, 280'000, 140'000);
+    EXPECT_LE(t.graphemeGeneration(), generation + 3) << "140,000 new clusters, a reclaim per 16,384 before";
+    EXPECT_GE(t.graphemeGeneration(), generation + 1);
+
+    h.feed(std::string(2100, '\n'));
+    printOnLastRow(h, 500'000, 70'000);
+    EXPECT_EQ(t.getCharacter(*t.getCharData(69, 24)), cluster(569'999));
+}
