@@ -5,8 +5,10 @@
 #include "Utf8.h"
 
 #include <QGlyphRun>
+#include <QString>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace Tessaline {
@@ -34,6 +36,11 @@ bool glyphIndex(const QRawFont& font, char32_t scalar, quint32& glyph) {
     if (!font.glyphIndexesForChars(units, count, glyphs, &glyphCount) || glyphCount != 1) return false;
     glyph = glyphs[0];
     return true;
+}
+
+bool isMark(char32_t scalar) {
+    const QChar::Category category = QChar::category(scalar);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
 }
 
 } // namespace
@@ -72,8 +79,9 @@ int CellGlyphs::fontSlot(const QRawFont& font) {
     return int(_fonts.size() - 1);
 }
 
-CellGlyphs::Glyphs CellGlyphs::shape(int face, const std::u32string& text) {
-    const QFont& font = _faces.face(face);
+CellGlyphs::Glyphs CellGlyphs::shape(int face, const std::u32string& text, bool fallback) {
+    QFont font = _faces.face(face);
+    if (!fallback) font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
     QTextLayout layout(QString::fromUcs4(text.data(), qsizetype(text.size())), font);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -94,6 +102,19 @@ CellGlyphs::Glyphs CellGlyphs::shape(int face, const std::u32string& text) {
         const QList<QPointF> positions = run.positions();
         for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
             glyphs.push_back({slot, indexes[i], QPointF(positions[i].x(), positions[i].y() - ascent)});
+    }
+    if (fallback && glyphs.size() > 1 && std::all_of(text.begin() + 1, text.end(), isMark)) {
+        // A mark from another font than its letter's is only put after the letter's advance. One drawn
+        // wholly past it was made to be drawn over the cell it starts: it goes back onto the letter.
+        const QRawFont& letterFont = _fonts[size_t(glyphs[0].font)];
+        const double advance =
+            letterFont.advancesForGlyphIndexes(QList<quint32>{glyphs[0].glyph}).value(0).x();
+        for (size_t i = 1; i < glyphs.size(); ++i) {
+            PlacedGlyph& mark = glyphs[i];
+            if (mark.font == glyphs[0].font) continue;
+            const QRectF ink = _fonts[size_t(mark.font)].boundingRect(mark.glyph).translated(mark.offset);
+            if (!ink.isEmpty() && ink.left() >= advance - 0.5) mark.offset.rx() -= advance;
+        }
     }
     return glyphs;
 }
@@ -142,23 +163,24 @@ const CellGlyphs::Glyphs& CellGlyphs::complexGlyphs(int face, int32_t code, cons
             if (glyphIndex(_fonts[size_t(font)], scalar, glyph) && (glyph != 0 || missing))
                 return _complex.emplace(key, Glyphs{{font, glyph, QPointF(0, 0)}}).first->second;
         }
-        Glyphs glyphs = shape(face, _scalars);
+        Glyphs glyphs = shape(face, _scalars, true);
         if (glyphs.size() == 1 && glyphs[0].offset == QPointF(0, 0))
             _blockFonts[block] = {glyphs[0].font, glyphs[0].glyph == 0};
         return _complex.emplace(key, std::move(glyphs)).first->second;
     }
 
-    Glyphs glyphs;
-    for (char32_t scalar : _scalars) {
-        const quint32 glyph = faceGlyph(face, scalar);
-        if (glyph == 0) {
-            glyphs.clear();
-            break;
-        }
-        glyphs.push_back({face, glyph, QPointF(0, 0)});
+    const QString composed = QString::fromUcs4(_scalars.data(), qsizetype(_scalars.size()))
+                                 .normalized(QString::NormalizationForm_C);
+    const QList<uint> composedScalars = composed.toUcs4();
+    if (composedScalars.size() == 1) {
+        if (const quint32 glyph = faceGlyph(face, char32_t(composedScalars[0])))
+            return _complex.emplace(key, Glyphs{{face, glyph, QPointF(0, 0)}}).first->second;
     }
-    if (glyphs.empty()) glyphs = shape(face, _scalars);
-    return _complex.emplace(key, std::move(glyphs)).first->second;
+    // In one font a mark is placed by the font's own anchors for that letter; a mark from a fallback font
+    // only follows the letter's advance.
+    const bool faceHasAll = std::all_of(_scalars.begin(), _scalars.end(),
+                                        [&](char32_t scalar) { return faceGlyph(face, scalar) != 0; });
+    return _complex.emplace(key, shape(face, _scalars, !faceHasAll)).first->second;
 }
 
 } // namespace Tessaline

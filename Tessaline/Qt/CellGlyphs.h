@@ -18,9 +18,10 @@ class CharData;
 class Terminal;
 
 // The glyphs of cells in the view's four faces, looked up once per character and face. Characters the
-// faces lack are shaped once with the desktop's font fallback; a cluster of several characters is its
-// characters' glyphs stacked on the cell when the face has them all (its marks carry their own offsets),
-// else shaped once as a whole with QTextLayout.
+// faces lack are shaped once with the desktop's font fallback; a cluster of several characters is the
+// face's glyph of its composed form when it composes to one character (a letter and its accents, Hangul
+// jamo), else shaped once as a whole with QTextLayout: where a mark goes depends on the font (many put
+// it left of their origin, to follow the letter's advance) and on the letter under it.
 class CellGlyphs {
 public:
     // One glyph of a cell, in one of the fonts met so far, offset from the baseline at the cell's left
@@ -46,7 +47,8 @@ public:
 private:
     using Glyphs = std::vector<PlacedGlyph>;
     const Glyphs& complexGlyphs(int face, int32_t code, const Terminal& terminal);
-    Glyphs shape(int face, const std::u32string& text);
+    // With `fallback`, characters the face lacks come from the desktop's other fonts.
+    Glyphs shape(int face, const std::u32string& text, bool fallback);
     int fontSlot(const QRawFont& font);
 
     TerminalView::FontSet _faces;

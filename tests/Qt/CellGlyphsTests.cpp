@@ -3,6 +3,8 @@
 #include "ManualExecutor.h"
 #include "ViewTestSupport.h"
 
+#include <QFontInfo>
+
 #include <gtest/gtest.h>
 
 using namespace Tessaline;
@@ -42,4 +44,43 @@ TEST(CellGlyphs, AReclaimedGraphemeCodeIsShapedAgainForItsNewText) {
     const int32_t second = firstCell();
     ASSERT_EQ(second, first) << "the reclaimed code is handed out again";
     EXPECT_NE(glyphIds(glyphs, second, view.terminal()), before);
+}
+
+// A letter and its marks draw on the letter's cell, whatever the font does with a mark's origin (many
+// fonts draw a mark left of it, to follow the letter's advance); a cluster that composes to one character
+// is that character's glyph.
+TEST(CellGlyphs, MarksDrawOverTheirLetter) {
+    std::vector<QFont> fonts = {testFont()};
+    QFont jetBrains(QStringLiteral("JetBrains Mono"));
+    jetBrains.setPixelSize(13);
+    if (QFontInfo(jetBrains).family() == jetBrains.family()) fonts.push_back(jetBrains);
+    for (const QFont& font : fonts) {
+        ManualExecutor executor;
+        TerminalView view{QRect(0, 0, 400, 200), font, nullptr, &executor};
+        CellGlyphs glyphs;
+        glyphs.reset(view.fontSet());
+        const double width = view.cellDimension().width();
+        struct Case {
+            const char* text;
+            char32_t composed; // 0: none
+        };
+        for (const Case& c : {Case{"e\xcc\x81", U'\u00e9'}, Case{"a\xcc\x88", U'\u00e4'},
+                              Case{"x\xcc\x81\xcc\xb0", 0}, Case{"q\xcc\x83\xcc\x84", 0}}) {
+            SCOPED_TRACE(font.family().toStdString() + " " + c.text);
+            view.feed(std::string("\x1b[H") + c.text);
+            const int32_t code = view.terminal().getCharData(0, 0)->code;
+            const auto placed = glyphs.glyphs(0, code, view.terminal());
+            ASSERT_FALSE(placed.empty());
+            if (c.composed != 0) {
+                ASSERT_EQ(placed.size(), 1u);
+                EXPECT_EQ(placed[0].glyph, glyphs.faceGlyph(0, c.composed));
+            }
+            for (const CellGlyphs::PlacedGlyph& glyph : placed) {
+                const QRectF ink = glyphs.font(glyph.font).boundingRect(glyph.glyph).translated(glyph.offset);
+                if (ink.isEmpty()) continue;
+                EXPECT_GE(ink.left(), -1.0);
+                EXPECT_LE(ink.right(), width + 1.0);
+            }
+        }
+    }
 }
