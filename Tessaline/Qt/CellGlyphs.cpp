@@ -1,6 +1,7 @@
 #include "CellGlyphs.h"
 
 #include "CharData.h"
+#include "EmojiFont.h"
 #include "Terminal.h"
 #include "Utf8.h"
 
@@ -82,6 +83,10 @@ int CellGlyphs::fontSlot(const QRawFont& font) {
 CellGlyphs::Glyphs CellGlyphs::shape(int face, const std::u32string& text, bool fallback) {
     QFont font = _faces.face(face);
     if (!fallback) font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+    // The desktop's fallback order may put a font of black-and-white emoji (or none at all, for a heart
+    // with selector 16) before its colour emoji font.
+    if (fallback && showsAsEmoji(text) && !emojiFontFamily().isEmpty())
+        font.setFamilies({emojiFontFamily(), font.family()});
     QTextLayout layout(QString::fromUcs4(text.data(), qsizetype(text.size())), font);
     layout.beginLayout();
     QTextLine line = layout.createLine();
@@ -156,7 +161,9 @@ const CellGlyphs::Glyphs& CellGlyphs::complexGlyphs(int face, int32_t code, cons
     }
     if (_scalars.size() == 1) {
         const char32_t scalar = _scalars[0];
-        const uint64_t block = (uint64_t(face) << 32) | (scalar >> 7);
+        // Emoji and text characters of a block come from different fonts.
+        const uint64_t block =
+            (uint64_t(face) << 32) | (showsAsEmoji(_scalars) ? uint64_t(1) << 31 : 0) | (scalar >> 7);
         if (auto known = _blockFonts.find(block); known != _blockFonts.end()) {
             const auto [font, missing] = known->second;
             quint32 glyph = 0;
@@ -169,6 +176,7 @@ const CellGlyphs::Glyphs& CellGlyphs::complexGlyphs(int face, int32_t code, cons
         return _complex.emplace(key, std::move(glyphs)).first->second;
     }
 
+    if (showsAsEmoji(_scalars)) return _complex.emplace(key, shape(face, _scalars, true)).first->second;
     const QString composed = QString::fromUcs4(_scalars.data(), qsizetype(_scalars.size()))
                                  .normalized(QString::NormalizationForm_C);
     const QList<uint> composedScalars = composed.toUcs4();

@@ -1,4 +1,5 @@
 #include "CellGlyphs.h"
+#include "EmojiFont.h"
 
 #include "ManualExecutor.h"
 #include "ViewTestSupport.h"
@@ -82,5 +83,45 @@ TEST(CellGlyphs, MarksDrawOverTheirLetter) {
                 EXPECT_LE(ink.right(), width + 1.0);
             }
         }
+    }
+}
+
+TEST(CellGlyphs, WhatShowsAsAnEmoji) {
+    const struct {
+        std::u32string scalars;
+        bool emoji;
+    } cases[] = {
+        {U"\U0001F600", true},           // emoji by default
+        {U"\u2764", false},              // a heart is text by default
+        {U"\u2764\uFE0F", true},         // unless selector 16 asks
+        {U"\U0001F600\uFE0E", false},    // and selector 15 makes an emoji text
+        {U"\U0001F44D\U0001F3FD", true}, // with a skin tone
+        {U"\U0001F1EB\U0001F1F7", true}, // a flag
+        {U"#\uFE0F\u20E3", true},        // a keycap
+        {U"e\u0301", false},
+        {U"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(showsAsEmoji(c.scalars), c.emoji) << "case " << &c - cases;
+}
+
+// Emoji come from the desktop's colour emoji font, even where its fallback order puts another font with
+// the character first, or none has it as text (a heart with selector 16); a text heart does not.
+TEST(CellGlyphs, EmojiComeFromTheColourEmojiFont) {
+    if (emojiFontFamily().isEmpty()) GTEST_SKIP() << "no colour emoji font";
+    ManualExecutor executor;
+    QFont jetBrains(QStringLiteral("JetBrains Mono"));
+    jetBrains.setPixelSize(13);
+    TerminalView view{QRect(0, 0, 400, 200), jetBrains, nullptr, &executor};
+    CellGlyphs glyphs;
+    glyphs.reset(view.fontSet());
+    for (const auto& [text, emoji] : {std::pair<std::string, bool>{"\xF0\x9F\x98\x80", true},
+                                      {"\xE2\x9D\xA4\xEF\xB8\x8F", true},
+                                      {"\xE2\x9D\xA4", false}}) {
+        SCOPED_TRACE(text);
+        view.feed("\x1b[H" + text);
+        const auto placed = glyphs.glyphs(0, view.terminal().getCharData(0, 0)->code, view.terminal());
+        ASSERT_FALSE(placed.empty());
+        EXPECT_EQ(glyphs.font(placed[0].font).familyName() == emojiFontFamily(), emoji);
     }
 }
