@@ -2,13 +2,16 @@
 
 namespace Tessaline::Utf8 {
 
-bool decode(std::string_view in, std::u32string& out) {
-    out.clear();
+namespace {
+
+// Calls `take` with each scalar of a strictly valid string; false at the first fault.
+template<class Take>
+bool walk(std::string_view in, Take&& take) {
     size_t i = 0, n = in.size();
     while (i < n) {
         uint8_t b = uint8_t(in[i]);
         if (b < 0x80) {
-            out += char32_t(b);
+            take(char32_t(b));
             ++i;
             continue;
         }
@@ -30,10 +33,21 @@ bool decode(std::string_view in, std::u32string& out) {
             c = (c << 6) | (cb & 0x3F);
         }
         if (c < min || !isScalar(c)) return false;
-        out += char32_t(c);
+        take(char32_t(c));
         i += size_t(len);
     }
     return true;
+}
+
+} // namespace
+
+bool decode(std::string_view in, std::u32string& out) {
+    out.clear();
+    return walk(in, [&](char32_t c) { out += c; });
+}
+
+bool isValid(std::string_view in) {
+    return walk(in, [](char32_t) {});
 }
 
 } // namespace Tessaline::Utf8

@@ -46,5 +46,7 @@ inline std::string encode(std::u32string_view scalars) {
 // Strict decoding of a whole string: false when it is not valid UTF-8 (overlong forms, surrogates and
 // values above U+10FFFF included).
 bool decode(std::string_view in, std::u32string& out);
+// The same check, without the scalars.
+bool isValid(std::string_view in);
 
 } // namespace Tessaline::Utf8

@@ -20,8 +20,7 @@ std::string_view asText(std::span<const uint8_t> data) {
 
 // The text when it is valid UTF-8.
 std::optional<std::string> utf8Text(std::string_view bytes) {
-    std::u32string scalars;
-    if (!Utf8::decode(bytes, scalars)) return std::nullopt;
+    if (!Utf8::isValid(bytes)) return std::nullopt;
     return std::string(bytes);
 }
 
