@@ -31,6 +31,10 @@ void prepareQtTestProcess(const char* platform) {
         setenv("XDG_CONFIG_HOME", (tmpl + "/.config").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (tmpl + "/runtime").c_str(), 1);
         chmod((tmpl + "/runtime").c_str(), 0700);
+        // No session bus, as before, but said outright: with no address libdbus forks a child to launch
+        // one, from whatever thread asks first, and under AddressSanitizer that child can hang on a lock
+        // another thread held at the fork, leaving the app (and its test) waiting for it.
+        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + tmpl + "/runtime/no-session-bus").c_str(), 1);
     }
     setenv("QT_QPA_PLATFORM", platform, 1);
 }
