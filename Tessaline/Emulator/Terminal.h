@@ -277,8 +277,8 @@ public:
     // Gives the grapheme codes no cell holds (screen, scroll-back, either buffer, the copy shown under
     // synchronized output) back to the table (TerminalGraphemes.cpp). Done by a full reset, and after a
     // chunk of input once the table is three quarters full and a quarter of its size of new characters
-    // were asked for since the last time, so that its cost per character does not grow with the
-    // scroll-back.
+    // (up to all of it, while reclaims give back little) were asked for since the last time, so that its
+    // cost per character does not grow with the scroll-back.
     void reclaimGraphemes();
     // The same when due, without a walk of the scroll-back: the codes of its rows are read as they enter it.
     void reclaimGraphemesWhenDue();
@@ -1101,7 +1101,7 @@ private:
     // while reclaims give back little (a scroll-back holding most codes), so that their walks over the
     // table stay a small part of the print path.
     uint64_t _graphemesAskedAtReclaim = 0;
-    uint64_t _graphemeReclaimInterval = GraphemeTable::maxCount / 4;
+    uint64_t _graphemeReclaimInterval = GraphemeTable::maxCount / 4; // up to maxCount
     uint64_t _graphemeGeneration = 0;
     TinyAtom::Registry _payloads;
     UnderlineColorTable _underlineColors;

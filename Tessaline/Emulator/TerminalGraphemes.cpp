@@ -58,12 +58,14 @@ constexpr int readRowsFrom = GraphemeTable::maxCount / 4;
 constexpr int rowsPerChunk = 4096;
 // A reclaim due waits for the rows to be read, until the table has no more room than this.
 constexpr int roomBeforeReadingAll = 4096;
+// New characters between reclaims, up to four times as many while they give back little.
+constexpr uint64_t reclaimInterval = GraphemeTable::maxCount / 4;
 
 } // namespace
 
 void Terminal::reclaimGraphemes() {
     _graphemesAskedAtReclaim = _graphemes.askedCount();
-    _graphemeReclaimInterval = GraphemeTable::maxCount / 4;
+    _graphemeReclaimInterval = reclaimInterval;
     restartGraphemeRows();
     if (_graphemes.count() == 0) return;
     KeptBits bits(uint32_t(_graphemes.count()));
@@ -167,12 +169,11 @@ void Terminal::reclaimGraphemesByRows() {
     ++_graphemeGeneration;
     // Codes come back as fast as rows leave the scroll-back, however often it is walked: waiting longer
     // gives back as many with fewer walks.
-    constexpr uint64_t quarter = GraphemeTable::maxCount / 4;
     const int gaveBack = liveBefore - _graphemes.liveCount();
     if (gaveBack * 8 < GraphemeTable::maxCount)
-        _graphemeReclaimInterval = std::min<uint64_t>(_graphemeReclaimInterval * 2, 4 * quarter);
+        _graphemeReclaimInterval = std::min(_graphemeReclaimInterval * 2, 4 * reclaimInterval);
     else if (gaveBack * 4 >= GraphemeTable::maxCount)
-        _graphemeReclaimInterval = quarter;
+        _graphemeReclaimInterval = reclaimInterval;
 }
 
 } // namespace Tessaline

@@ -28,8 +28,7 @@ std::optional<std::string> payloadText(std::span<const uint8_t> data) {
     if (data.empty()) return std::nullopt;
     std::string text(data.begin(), data.end());
     if (text.find('\0') != std::string::npos) return std::nullopt;
-    std::u32string scalars;
-    if (!Utf8::decode(text, scalars)) return std::nullopt;
+    if (!Utf8::isValid(text)) return std::nullopt;
     return text;
 }
 
