@@ -199,7 +199,8 @@ void SearchLineCache::buildLine(int lineIndex, bool trimRight, std::string& text
         const bool wrappedFollows = next != nullptr && next->isWrapped;
         const bool nextStartsWide = next != nullptr && next->count() > 0 && (*next)[0].width() == 2;
         if (line != nullptr) {
-            int end = line->count();
+            // Cells a narrowing left past the last column are off the screen: no match may land there.
+            int end = std::min(line->count(), buffer.cols());
             if (!wrappedFollows && trimRight) end = std::min(line->getTrimmedLength(), end);
             terminal.appendCellText(*line, 0, end, text);
             // The empty last column where a wide character did not fit before the wrap is not text. (The

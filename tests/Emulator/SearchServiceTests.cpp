@@ -264,3 +264,16 @@ TEST(SearchService, ColumnsAndOffsets) {
     EXPECT_EQ(s.engine.stringLengthToBufferSize(0, -2), -2);
     EXPECT_EQ(s.engine.stringLengthToBufferSize(7, 3), 0);
 }
+
+TEST(SearchService, CellsPastTheLastColumnAreNotSearched) {
+    // The alternate screen keeps the cells of a narrowed row; they are no longer on the screen.
+    TerminalHarness h(20, 3);
+    h.feed("\x1b[?1049h0123456789abcneedle\r\nxx needle");
+    h.terminal().resize(10, 3);
+    ASSERT_GT(h.buffer().lines()[0]->count(), 10);
+    SearchService s(h.terminal());
+    EXPECT_EQ(describe(s.findNext("needle", plain)), "needle 3,1 6");
+    EXPECT_EQ(describe(s.findNext("needle", plain)), "needle 3,1 6");
+    EXPECT_EQ(describe(s.findPrevious("needle", regex)), "needle 3,1 6");
+    EXPECT_EQ(describe(s.findNext("789", plain)), "789 7,0 3");
+}
