@@ -1275,7 +1275,7 @@ private:
     };
     PayloadHandles _payloadHandles;
     // A handle for a closed link's payload, collecting when none is free.
-    std::optional<TinyAtom> takePayloadHandle(const std::string& payload);
+    std::optional<TinyAtom> takePayloadHandle(std::string payload);
     // Releases unused handles: oldest first up to the first one in use, or (untilInUse false) every one
     // that no cell carries. Answers how many it released.
     size_t collectPayloadHandles(bool untilInUse);

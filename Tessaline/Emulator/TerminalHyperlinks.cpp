@@ -100,14 +100,14 @@ constexpr size_t takesBetweenFullCollections = 4096;
 void Terminal::oscHyperlink(std::span<const uint8_t> data) {
     if (data.size() == 1 && data[0] == ';') {
         if (!hyperLinkTracking) return;
-        const HyperLinkTracking link = std::move(*hyperLinkTracking);
+        HyperLinkTracking link = std::move(*hyperLinkTracking);
         hyperLinkTracking.reset();
 
         Buffer& b = *_buffer;
         const int cursorRow = b.yBase() + b.y();
         const int startRow = int(link.start.row);
         if (cursorRow < startRow) return;
-        const std::optional<TinyAtom> atom = takePayloadHandle(link.payload);
+        const std::optional<TinyAtom> atom = takePayloadHandle(std::move(link.payload));
         if (!atom) return;
 
         const int lastRow = std::min(cursorRow, b.lines().count() - 1);
@@ -147,13 +147,15 @@ std::optional<std::string> Terminal::parseHyperlinkPayload(std::string_view payl
 
 // MARK: Handles
 
-std::optional<TinyAtom> Terminal::takePayloadHandle(const std::string& payload) {
+std::optional<TinyAtom> Terminal::takePayloadHandle(std::string payload) {
     PayloadHandles& handles = _payloadHandles;
     stepPayloadCollection();
-    std::optional<TinyAtom> atom = _payloads.lookup(payload);
+    // Made once and moved in: links come by the thousand, and each copy would cost two allocations.
+    std::any value(std::move(payload));
+    std::optional<TinyAtom> atom = _payloads.lookup(std::move(value));
     if (!atom && !handles.unused.empty()) {
         releaseUnusedPayloadHandles(releasesWhenFull);
-        atom = _payloads.lookup(payload);
+        atom = _payloads.lookup(std::move(value));
     }
     if (!atom && handles.takesSinceFailedCollection >= takesBetweenFullCollections) {
         // Every code is live somewhere: the oldest scroll-back rows give up their links now, and every
@@ -162,7 +164,7 @@ std::optional<TinyAtom> Terminal::takePayloadHandle(const std::string& payload) 
         planPayloadStrip(keptWhenScarce);
         stripPayloadRows(INT_MAX);
         collectPayloadHandles(false);
-        atom = _payloads.lookup(payload);
+        atom = _payloads.lookup(std::move(value));
         if (!atom) handles.takesSinceFailedCollection = 0;
     }
     if (handles.takesSinceFailedCollection < SIZE_MAX) ++handles.takesSinceFailedCollection;

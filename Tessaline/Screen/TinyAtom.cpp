@@ -18,7 +18,7 @@ uint16_t TinyAtom::Registry::nextFree(int after) const {
     return 0;
 }
 
-std::optional<TinyAtom> TinyAtom::Registry::lookup(std::any value) {
+std::optional<TinyAtom> TinyAtom::Registry::lookup(std::any&& value) {
     if (_count >= size_t(lastCode)) return std::nullopt;
     const uint16_t code = nextFree(_lastUsed);
     std::unique_ptr<Block>& block = _blocks[code / blockSize];

@@ -25,8 +25,8 @@ struct TinyAtom {
     public:
         // Registers a value under a free code. Released codes are reused (searching onward from the last
         // code handed out, wrapping), so a long-lived terminal never runs out while old links are
-        // collected. Nothing when every code is live.
-        std::optional<TinyAtom> lookup(std::any value);
+        // collected. Nothing when every code is live, and then the value is left as it was.
+        std::optional<TinyAtom> lookup(std::any&& value);
         // Removes the value under the code; a code with nothing registered is ignored.
         void release(uint16_t code);
         // The value under a handle, or null for 0 or a code with nothing registered.

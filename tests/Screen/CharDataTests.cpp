@@ -145,7 +145,9 @@ TEST(TinyAtom, HandsOutFromOneAndReusesReleasedCodes) {
 
     for (int i = 2; i <= TinyAtom::lastCode; ++i)
         ASSERT_TRUE(registry.lookup(i));
-    EXPECT_FALSE(registry.lookup(0)) << "every code live: none left";
+    std::any refused(std::string("kept"));
+    EXPECT_FALSE(registry.lookup(std::move(refused))) << "every code live: none left";
+    EXPECT_EQ(std::any_cast<std::string>(refused), "kept") << "a value with no code is the caller's still";
 
     // Released codes come back, searching on from the last code used and wrapping past 65534 to 1.
     registry.release(300);
