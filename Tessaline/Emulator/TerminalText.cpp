@@ -83,8 +83,10 @@ std::vector<Line> Terminal::_getSelectedLines(const Position& start, const Posit
     std::vector<LineFragment> pending;
     const int startRow = int(start.row);
     const int endRow = int(end.row);
+    // Cells a narrowing left past the last column are off the screen, so not part of what was selected.
     auto rowText = [&](int row, int from, int to) {
-        return translateBufferLineToString(buffer, row, from, to);
+        return translateBufferLineToString(buffer, row, from,
+                                           to == -1 ? buffer.cols() : std::min(to, buffer.cols()));
     };
     // Blank rows waiting for a row with content: each becomes an empty line, or nothing at the end.
     auto flush = [&] {

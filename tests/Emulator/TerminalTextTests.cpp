@@ -65,6 +65,16 @@ TEST(TerminalText, GetText) {
     }
 }
 
+TEST(TerminalText, CellsPastTheLastColumnAreNotText) {
+    // The alternate screen keeps the cells of a narrowed row; they are no longer on the screen.
+    TerminalHarness h(20, 3);
+    h.feed("\x1b[?1049h0123456789hidden\r\n0123456789HIDDEN\r\nabc");
+    h.terminal().resize(10, 3);
+    ASSERT_GT(h.buffer().lines()[1]->count(), 10);
+    EXPECT_EQ(h.terminal().getText({0, 0}, {3, 2}), "0123456789\n0123456789\nabc");
+    EXPECT_EQ(h.terminal().getText({5, 1}, {10, 1}), "56789");
+}
+
 TEST(TerminalText, SelectedLinesAreFragments) {
     TerminalHarness h(10, 5);
     h.feed("one\r\n\r\ntwo");
