@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cat` of every workload through a real pty into a headless terminal and into a null reader, on two
-# processors, and the ratio of their median times (1.0: the terminal costs the pty nothing).
+# processors, and the ratio of their median times (1.0: the terminal costs the pty nothing) with the
+# range that holds it in 90% of resamplings of the repetitions (how far the machine's noise moves it).
 #
 #   bench/pty-two-cores.sh [REPETITIONS]     (default 15)
 #
@@ -29,15 +30,27 @@ taskset -c 0,1 "$bench" --benchmark_filter='BM_PtyCat/(tessaline|nullreader)/' \
     --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
     --benchmark_min_time=0.3 --benchmark_format=csv 2>/dev/null |
     python3 -c '
-import csv, sys
-medians = {}
+import csv, random, statistics, sys
+times = {}
 for row in csv.reader(sys.stdin):
-    if not row or "_median" not in row[0]:
+    if not row or not row[0].startswith("\"BM_") and not row[0].startswith("BM_"):
         continue
-    parts = row[0].strip("\"").split("/")
-    medians[(parts[1], parts[2])] = (float(row[2]), float(row[3]))
-print("%-10s %12s %13s %15s %6s" % ("workload", "terminal ms", "its parse ms", "null reader ms", "ratio"))
+    name = row[0].strip("\"")
+    if name.endswith(("_mean", "_median", "_stddev", "_cv")):
+        continue
+    parts = name.split("/")
+    times.setdefault((parts[1], parts[2]), []).append((float(row[2]), float(row[3])))
+# The ratio of medians, and the range that holds it in 90% of resamplings of the repetitions: one
+# repetition can take twice as long as the next on a busy machine, and a dip inside the range is that.
+rng = random.Random(1)
+def ratio(n, t):
+    return statistics.median(n) / statistics.median(t)
+print("%-10s %12s %13s %15s %6s %12s" % ("workload", "terminal ms", "its parse ms", "null reader ms", "ratio", "90% range"))
 for kind in ["ascii", "sgr", "scroll", "cursor", "wide", "combining", "longlines", "shell"]:
-    t, n = medians[("tessaline", kind)], medians[("nullreader", kind)]
-    print(f"{kind:10s} {t[0]:12.0f} {t[1]:13.0f} {n[0]:15.0f} {n[0] / t[0]:6.2f}")
+    t = [real for real, _ in times[("tessaline", kind)]]
+    n = [real for real, _ in times[("nullreader", kind)]]
+    parse = statistics.median(cpu for _, cpu in times[("tessaline", kind)])
+    resampled = sorted(ratio(rng.choices(n, k=len(n)), rng.choices(t, k=len(t))) for _ in range(2000))
+    low, high = resampled[100], resampled[1899]
+    print(f"{kind:10s} {statistics.median(t):12.0f} {parse:13.0f} {statistics.median(n):15.0f} {ratio(n, t):6.2f}   {low:.2f}-{high:.2f}")
 '
