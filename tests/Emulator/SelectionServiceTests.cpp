@@ -245,3 +245,16 @@ TEST(SelectionService, ViewRowForms) {
     s.pivotExtend(0, 2);
     expectRange(s, {0, 0}, {2, 1}, true);
 }
+
+TEST(SelectionService, NarrowedRowsEndAtTheLastColumn) {
+    // The alternate screen keeps the cells of a narrowed row; a word running into them ends at the edge.
+    TerminalHarness h(20, 3);
+    h.feed("\x1b[?1049hab 0123456hidden");
+    Terminal& t = h.terminal();
+    t.resize(10, 3);
+    ASSERT_GT(t.displayBuffer().lines()[0]->count(), 10);
+    SelectionService s(t);
+    s.selectWordOrExpression({5, 0}, t.displayBuffer());
+    expectRange(s, {3, 0}, {10, 0}, true);
+    EXPECT_EQ(s.getSelectedText(), "0123456");
+}
