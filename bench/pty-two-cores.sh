@@ -33,9 +33,9 @@ taskset -c 0,1 "$bench" --benchmark_filter='BM_PtyCat/(tessaline|nullreader)/' \
 import csv, random, statistics, sys
 times = {}
 for row in csv.reader(sys.stdin):
-    if not row or not row[0].startswith("\"BM_") and not row[0].startswith("BM_"):
+    if not row or not row[0].startswith("BM_"):
         continue
-    name = row[0].strip("\"")
+    name = row[0]
     if name.endswith(("_mean", "_median", "_stddev", "_cv")):
         continue
     parts = name.split("/")

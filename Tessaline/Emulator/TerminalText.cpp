@@ -67,7 +67,8 @@ std::string Terminal::translateBufferLineToString(const Buffer& buffer, int line
     const BufferLine* row = peekRow(buffer, line);
     if (row == nullptr) return {};
     if (end == -1) end = row->count();
-    const int limit = std::min({end, row->getTrimmedLength(), row->count()});
+    // Cells a narrowing left past the last column are off the screen, so no part of the row's text.
+    const int limit = std::min({end, row->getTrimmedLength(), row->count(), buffer.cols()});
     // Columns left of the row read as from its first column.
     start = std::max(start, 0);
     if (limit <= start) return {};
@@ -83,10 +84,8 @@ std::vector<Line> Terminal::_getSelectedLines(const Position& start, const Posit
     std::vector<LineFragment> pending;
     const int startRow = int(start.row);
     const int endRow = int(end.row);
-    // Cells a narrowing left past the last column are off the screen, so not part of what was selected.
     auto rowText = [&](int row, int from, int to) {
-        return translateBufferLineToString(buffer, row, from,
-                                           to == -1 ? buffer.cols() : std::min(to, buffer.cols()));
+        return translateBufferLineToString(buffer, row, from, to);
     };
     // Blank rows waiting for a row with content: each becomes an empty line, or nothing at the end.
     auto flush = [&] {
